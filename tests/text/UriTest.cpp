@@ -63,37 +63,31 @@ TEST(Uri, ScannersDoAsTheRegularExpressionsDo) {
 }
 
 TEST(Uri, TakesAuthoritiesApartAndComposesThem) {
-    struct {
-        char const *text, *parts, *composed;
-    } const rows[] = {
+    std::tuple<char const*, char const*, char const*> const rows[] = {
+        // clang-format off
         {"user:se+cret@[fe80::1]:8080", "user|se+cret|fe80::1|8080|", "user:se%2Bcret@[fe80::1]:8080"},
-        {"%41%20:%3A@%68%20%c3%a4", "A |:|h \xC3\xA4||", "A%20:%3A@h%20%C3%A4"},
-        {"", "||||", ""},
-        {"fe80::1:x", "||fe80::1:x||", "fe80%3A%3A1%3Ax"},
-        {"fe80%3a%3a1", "||fe80::1||", "[fe80::1]"},
+        {"%41%20:%3A@%68%20%c3%a4", "A |:|h \xC3\xA4||", "A%20:%3A@h%20%C3%A4"}, {"", "||||", ""},
+        {"fe80::1:x", "||fe80::1:x||", "fe80%3A%3A1%3Ax"}, {"fe80%3a%3a1", "||fe80::1||", "[fe80::1]"},
         {"u:@20010db8000000000000000000000001", "u||20010db8000000000000000000000001||", "u@20010db8000000000000000000000001"},
         {"a:b:%zz", "||a:b:%zz||", "a%3Ab%3A%25zz"}, // no known form: as it stands
-        // clang-format off
         {":80", "old|old|old|old|", nullptr},   {"%4:x@h", "old|old|old|old|", nullptr},
         {"u:%@h", "old|old|old|old|", nullptr}, {"h%zz", "old|old|old|old|", nullptr}};
     // clang-format on
-    for (auto const& row : rows) {
-        URI uri("s", row.text, "p", "q", "f");
+    for (auto const& [authority, parts, composed] : rows) {
+        URI uri("s", authority, "p", "q", "f");
         String part[4], text;
         for (String& old : part) ASSERT_TRUE(old.Assign("old"));
         bool valid = false;
         ASSERT_TRUE(uri.ParseAuthority(part[0], part[1], part[2], part[3], valid));
-        EXPECT_EQ(Joined(part[0], part[1], part[2], part[3]), row.parts);
-        ASSERT_EQ(valid, row.composed != nullptr) << row.text;
+        EXPECT_EQ(Joined(part[0], part[1], part[2], part[3]), parts);
+        ASSERT_EQ(valid, composed != nullptr) << authority;
         if (!valid) continue;
         ASSERT_TRUE(uri.SetAuthority(part[0], part[1], part[2], part[3]) && uri.Get(text));
-        EXPECT_EQ(Joined(text), std::string(row.text[0] ? "s://" : "s:") + row.composed + "p?q#f|");
+        EXPECT_EQ(Joined(text), std::string(authority[0] ? "s://" : "s:") + composed + "p?q#f|");
     }
-    URI uri;
-    ASSERT_TRUE(uri.SetAuthority("", "dropped", "h", "1"));
-    EXPECT_EQ(Parts(uri), "|h:1||||");
-    ASSERT_TRUE(uri.SetAuthority("", "", View(std::string("::1\0x", 5)), ""));
-    EXPECT_EQ(Parts(uri), "|%3A%3A1%00x||||");
+    URI dropped, nul;
+    ASSERT_TRUE(dropped.SetAuthority("", "dropped", "h", "1") && nul.SetAuthority("", "", CString("::1\0x", 5), ""));
+    EXPECT_EQ(Parts(dropped) + Parts(nul), "|h:1|||||%3A%3A1%00x||||");
 }
 
 TEST(Uri, IsCopiedSwappedAndCompared) {
@@ -148,28 +142,25 @@ TEST(Uri, StaysAsItIsWithoutMemory) {
         String part[4], text, encoded, decoded;
         bool valid[4] = {};
         heap.Arm();
-        bool const ok[] = {uri.Assign(source),
-                           split.Parse(View("s://a/ p?q#f" + padding), valid[0]),
-                           URI::Parse("s:p", made, valid[1]),
-                           source.ParseAuthority(part[0], part[1], part[2], part[3], valid[2]),
-                           source.Get(text),
-                           URI::Encode(URI::ENCODE_URI, "a b", encoded),
-                           URI::Decode(URI::ENCODE_FORM, View("a+b" + padding), decoded, valid[3]),
-                           set.SetAuthority("user", "secret", "::1", "80")};
+        bool const ok[] = {// clang-format off
+            uri.Assign(source), split.Parse(View("s://a/ p?q#f" + padding), valid[0]), URI::Parse("s:p", made, valid[1]),
+            source.ParseAuthority(part[0], part[1], part[2], part[3], valid[2]), source.Get(text),
+            URI::Encode(URI::ENCODE_URI, "a b", encoded), URI::Decode(URI::ENCODE_FORM, View("a+b" + padding), decoded, valid[3]),
+            set.SetAuthority("user", "secret", "::1", "80")};
+        // clang-format on
         URI swapped("scheme", "authority", "path", "query", "fragment"), built;
         heap.Disarm();
         built.Swap(swapped);
         EXPECT_TRUE(swapped.Valid() && swapped == URI());
         EXPECT_EQ(heap.Fired(), !(built.Valid() && std::all_of(ok, std::end(ok), [](bool done) { return done; })));
-        EXPECT_EQ(Parts(uri), ok[0] ? Parts(source) : "a|b|c|d|e|");
-        EXPECT_EQ(Parts(split), ok[1] ? "s|a|/p|q|f|" : "a|b|c|d|e|");
-        EXPECT_EQ(made.Ptr() != nullptr, ok[2]);
+        EXPECT_EQ(Parts(uri) + Parts(split), (ok[0] ? Parts(source) : "a|b|c|d|e|") + (ok[1] ? "s|a|/p|q|f|" : "a|b|c|d|e|"));
         EXPECT_EQ(Joined(part[0], part[1], part[2], part[3]), ok[3] ? "user|secret|host-|80|" : "||||");
         EXPECT_EQ(Joined(text), ok[4] ? "scheme://user:secret@host%2d:80/path?query#fragment|" : "|");
         EXPECT_EQ(Joined(encoded, decoded), (ok[5] ? "a%20b|" : "|") + (ok[6] ? "a b" + padding + "|" : "|"));
         EXPECT_EQ(Parts(set), ok[7] ? "|user:secret@[::1]:80||||" : "|b||||");
-        EXPECT_TRUE(valid[0] == ok[1] && valid[1] == ok[2] && valid[2] == ok[3] && valid[3] == ok[6]);
+        EXPECT_THAT(valid, testing::ElementsAre(ok[1], ok[2], ok[3], ok[6]));
         EXPECT_EQ(Parts(built), built.Valid() ? "scheme|authority|path|query|fragment|" : "|||||");
+        EXPECT_EQ(made.Ptr() != nullptr, ok[2]);
         EXPECT_TRUE(built.Parse("s:p", valid[0]) && built.Valid());
     });
 }
